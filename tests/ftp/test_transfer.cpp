@@ -1,14 +1,17 @@
-// Single-file transfer against a real FTP server on loopback (active mode only).
+// Single-file transfer, plain and over explicit TLS, against a real FTP server on loopback.
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "FtpServerFixture.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpUtil.h"
 #include "ftp/Transfer.h"
 
 using namespace lumaro::ftp;
 using namespace lumaro::ftp::test;
+using lumaro::config::GrabarConfig;
 using lumaro::config::runState;
 
 namespace {
@@ -71,7 +74,7 @@ TEST_F(TransferTest, AbsentFilesAreNotAFailure) {
 }
 
 TEST_F(TransferTest, BackslashExchangeFolderListsWithSlashesAndTransfersAsWritten) {
-    lumaro::config::GrabarConfig("SubFile", "in\\box");
+    GrabarConfig("SubFile", "in\\box");
     for (const char* folder : {"in/box", "in\\box"}) {
         ASSERT_TRUE(QDir(server.root()).mkpath(folder));
         ASSERT_TRUE(writeFile(server.remote(folder) + u'/' + kName, folder));
@@ -142,10 +145,6 @@ struct FaultRow {
     const char* logLines;  // separated by |
 };
 
-void PrintTo(const FaultRow& row, std::ostream* os) {
-    *os << (row.upload ? "upload " : "") << row.fault;
-}
-
 class FaultTest : public TransferTest, public ::testing::WithParamInterface<FaultRow> {};
 
 TEST_P(FaultTest, ReturnsFalseAndLeavesTheLocalFoldersAsTheyWere) {
@@ -200,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{true, "refuse_stor",
                  "(A) No se ha podido SUBIR el archivo.|(B) Error al intentar SUBIR archivo < "
                  "3_05122026.mdb >."},
-        FaultRow{true, "server_down", "(B) Error al intentar SUBIR archivo < 3_05122026.mdb >."}));
+        FaultRow{true, "server_down", "(B) Error al intentar SUBIR archivo < 3_05122026.mdb >."}),
+    [](const auto& info) {
+        return (info.param.upload ? "upload_" : "") + std::string(info.param.fault);
+    });
 
 // A full local disk during a download: a 64 KiB tmpfs as MDB_descargadas.
 TEST_F(TransferTest, FullDiskDuringDownloadLeavesNothingBehind) {
@@ -212,6 +214,95 @@ TEST_F(TransferTest, FullDiskDuringDownloadLeavesNothingBehind) {
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_TRUE(store.logged({QString::fromUtf8(kNotDownloaded)}));
     QProcess::execute("umount", {folder});
+}
+
+// Explicit TLS, opt-in by FtpTLS.
+const QString kSecreta = "S3creta-Clave!";
+
+void useTls(const QString& ca, bool passive) {
+    GrabarConfig("FtpTLS", "1");
+    GrabarConfig("FtpCA", ca.isEmpty() ? ca : certificate(ca));
+    GrabarConfig("FtpPasivo", passive ? "1" : "0");
+}
+
+struct TlsCase {
+    const char* name;
+    const char* serverCert;  // empty: a server without TLS
+    const char* ca;          // "FtpCA" in the certificates' folder; empty: the system's
+    bool transfers;
+    const char* logText;
+};
+
+class TlsTransferTest : public ::testing::TestWithParam<TlsCase> {};
+
+// Where the server is verified, one store sends the snapshot and another fetches it.
+TEST_P(TlsTransferTest, NothingMovesUnlessTheServerIsVerified) {
+    const TlsCase& c = GetParam();
+    FtpServer server(c.serverCert, true);
+    ASSERT_GT(server.port(), 0);
+    const QByteArray data = bytes(250000);
+    if (c.transfers) {
+        StoreFolder sender(server.port());
+        useTls(c.ca, true);
+        ASSERT_TRUE(writeFile(sender.path("snapshots/" + kName), data));
+        ASSERT_TRUE(cargarFileFTP(sender.path("snapshots"), kName)) << sender.log().toStdString();
+    } else {
+        ASSERT_TRUE(writeFile(server.remote("intercambio/" + kName), data));
+    }
+    StoreFolder store(server.port());
+    useTls(c.ca, true);
+    if (!c.transfers) GrabarConfig("ContraseñaFtp", kSecreta);
+
+    EXPECT_EQ(descargarFileFTP(kName), c.transfers);
+    EXPECT_EQ(readAll(store.path("MDB_descargadas/" + kName)), c.transfers ? data : QByteArray());
+    EXPECT_TRUE(store.logged({c.logText}));
+    if (c.transfers) {
+        EXPECT_EQ(server.commands().filter("PROT P").size(), 2);  // the upload and the download
+    } else {
+        EXPECT_TRUE(server.commands().filter(QRegularExpression("^(USER|PASS|RETR)")).isEmpty());
+        EXPECT_FALSE(store.log().contains(kSecreta));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, TlsTransferTest,
+    ::testing::Values(
+        TlsCase{"TrustedCa", "good", "ca.pem", true, "se ha DESCARGADO satisfactoriamente"},
+        TlsCase{"SelfSignedNamedInSettings", "selfsigned", "selfsigned.pem", true,
+                "se ha DESCARGADO satisfactoriamente"},
+        TlsCase{"Expired", "expired", "ca.pem", false, "certificate has expired"},
+        TlsCase{"OtherHostName", "otherhost", "ca.pem", false,
+                "no alternative certificate subject name matches"},
+        TlsCase{"SelfSignedNotNamed", "selfsigned", "", false,
+                "N=60 D=SSL certificate problem: self-signed certificate (no se pudo verificar "
+                "el certificado del servidor FTP: no se transfiere nada)"},
+        TlsCase{"ServerWithoutTls", "", "ca.pem", false, "el servidor FTP no acepta TLS"},
+        TlsCase{"UnreadableCaFile", "good", "missing.pem", false,
+                "no se pudo leer el archivo de FtpCA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// libcurl 7.87 and 7.88 would send active mode's data in clear: the session is refused there.
+TEST(TlsExchange, ActiveModeIsRefusedWhereLibcurlCannotEncryptItsData) {
+    FtpServer server("good");
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(writeFile(server.remote("intercambio/" + kName), "x"));
+    StoreFolder store(server.port());
+    useTls("ca.pem", false);
+    EXPECT_EQ(descargarFileFTP(kName), tlsEnModoActivoDisponible());
+    if (!tlsEnModoActivoDisponible()) {
+        EXPECT_TRUE(store.logged({"con FtpTLS configure FtpPasivo=1"}));
+        EXPECT_TRUE(server.commands().isEmpty());
+    }
+}
+
+TEST(ErrorTexts, PasswordsNeverShow) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Access denied for S3creta-Clave!", "Access denied for ******"},
+        {"ftp://tienda:otra@host:21/x failed", "ftp://tienda:******@host:21/x failed"},
+        {"smtp://host:25/ and S3creta-Clave!S3creta-Clave!", "smtp://host:25/ and ************"},
+    };
+    for (const auto& [text, shown] : rows)
+        EXPECT_EQ(ocultarClaves(text, {QString(), kSecreta}), QString(shown)) << text;
 }
 
 }  // namespace
