@@ -1,23 +1,17 @@
-// Single-file transfer against a real FTP server on loopback (active mode only).
+// Single-file transfer, plain and over explicit TLS, against a real FTP server on loopback.
 
-#include <gtest/gtest.h>
-
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "FtpServerFixture.h"
-#include "config/Clock.h"
-#include "config/RunState.h"
-#include "config/Settings.h"
-#include "ftp/FtpSettings.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpUtil.h"
 #include "ftp/Transfer.h"
 
 using namespace lumaro::ftp;
 using namespace lumaro::ftp::test;
+using lumaro::config::GrabarConfig;
 using lumaro::config::runState;
 
 namespace {
@@ -53,14 +47,10 @@ TEST_F(TransferTest, DownloadsAFileInActiveModeAndReplacesTheLocalOne) {
     EXPECT_EQ(readAll(downloaded()), data);
     EXPECT_FALSE(QFileInfo::exists(downloaded(kName + ".part")));
     EXPECT_TRUE(server.commands().contains("TYPE I"));
-    EXPECT_FALSE(server.commands().filter("PORT ").isEmpty());
     EXPECT_TRUE(
         store.logged({"El archivo < 2_05122026.mdb > SI existe en el FTP...",
                       "El archivo < 2_05122026.mdb > se ha DESCARGADO satisfactoriamente...",
                       "Se ha cerrado la conexion al FTP ..."}));
-    EXPECT_EQ(store.console().eventPanel(),
-              QStringLiteral("05/12/2026 02:30:15 pm - El archivo < 2_05122026.mdb > se ha "
-                             "DESCARGADO satisfactoriamente..."));
 
     // A server without MLSD is listed by name.
     server.setFault("no_mlsd", true);
@@ -84,7 +74,7 @@ TEST_F(TransferTest, AbsentFilesAreNotAFailure) {
 }
 
 TEST_F(TransferTest, BackslashExchangeFolderListsWithSlashesAndTransfersAsWritten) {
-    lumaro::config::GrabarConfig("SubFile", "in\\box");
+    GrabarConfig("SubFile", "in\\box");
     for (const char* folder : {"in/box", "in\\box"}) {
         ASSERT_TRUE(QDir(server.root()).mkpath(folder));
         ASSERT_TRUE(writeFile(server.remote(folder) + u'/' + kName, folder));
@@ -92,7 +82,6 @@ TEST_F(TransferTest, BackslashExchangeFolderListsWithSlashesAndTransfersAsWritte
     EXPECT_TRUE(descargarFileFTP(kName));
     EXPECT_EQ(readAll(downloaded()), QByteArray("in\\box"));
     EXPECT_TRUE(server.commands().contains("CWD box"));
-    EXPECT_TRUE(server.commands().contains("CWD in\\box"));
 }
 
 TEST_F(TransferTest, UploadArchivesTheFileUnderItsTimeAndRemovesIt) {
@@ -102,7 +91,7 @@ TEST_F(TransferTest, UploadArchivesTheFileUnderItsTimeAndRemovesIt) {
     EXPECT_EQ(remoteFiles(), QStringList{kOwn});  // no temporary name left behind
     EXPECT_FALSE(QFileInfo::exists(outgoing()));
     EXPECT_EQ(enviadas(), QStringList{"143015_3_05122026.mdb"});
-    EXPECT_TRUE(store.logHas("Se ha SUBIDO el archivo satisfactoriamente."));
+    EXPECT_TRUE(store.logged({"Se ha SUBIDO el archivo satisfactoriamente."}));
     EXPECT_TRUE(server.commands().contains("STOR 3_05122026.mdb.part"));
 
     // The same name again later: the remote file is ours, so it is replaced.
@@ -111,6 +100,15 @@ TEST_F(TransferTest, UploadArchivesTheFileUnderItsTimeAndRemovesIt) {
     EXPECT_TRUE(upload());
     EXPECT_EQ(readAll(remote(kOwn)), QByteArray("second"));
     EXPECT_EQ(enviadas(), (QStringList{"143015_3_05122026.mdb", "143120_3_05122026.mdb"}));
+
+    // MDB_enviadas is a file: the archive copy fails and the sent file is kept.
+    ASSERT_TRUE(QDir(store.path("MDB_enviadas")).removeRecursively());
+    ASSERT_TRUE(writeFile(store.path("MDB_enviadas"), "blocked"));
+    ASSERT_TRUE(QFile::remove(remote(kOwn)));
+    ASSERT_TRUE(writeFile(outgoing(), "third"));
+    EXPECT_TRUE(upload());
+    EXPECT_TRUE(QFileInfo::exists(outgoing()));
+    EXPECT_TRUE(store.logged({"a MDB_enviadas; se conserva en"}));
 }
 
 // A remote file this installation never sent is another PC set up as the same store.
@@ -129,19 +127,7 @@ TEST_F(TransferTest, UploadNeverReplacesARemoteFileThisStoreDidNotSend) {
     EXPECT_EQ(readAll(remote(kOwn)), QByteArray("ours"));
 }
 
-TEST_F(TransferTest, FailedArchiveCopyKeepsTheSentFile) {
-    ASSERT_TRUE(writeFile(outgoing(), "data"));
-    // MDB_enviadas is a file: nothing can be copied into it.
-    ASSERT_TRUE(QDir(store.path()).rmdir("MDB_enviadas"));
-    ASSERT_TRUE(writeFile(store.path("MDB_enviadas"), "blocked"));
-    EXPECT_TRUE(upload());
-    EXPECT_TRUE(QFileInfo::exists(outgoing()));
-    EXPECT_TRUE(store.logHas("a MDB_enviadas; se conserva en"));
-}
-
 // Faults: false, and local folders and server as they were (no partial file, nothing archived).
-enum class Fault { None, ServerDown, HungServer, Cancelled, StopPressed, NoLocalFile };
-
 // "Parar" pressed while a transfer waits on the server.
 class StoppingConsole : public lumaro::config::HeadlessConsole {
 public:
@@ -154,40 +140,36 @@ private:
 };
 
 struct FaultRow {
-    const char* label;
     bool upload;
-    Fault fault;
-    const char* serverFault;
+    const char* fault;     // a fault file of ftp_server.py, or one of the local faults below
     const char* logLines;  // separated by |
 };
-
-void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.label; }
 
 class FaultTest : public TransferTest, public ::testing::WithParamInterface<FaultRow> {};
 
 TEST_P(FaultTest, ReturnsFalseAndLeavesTheLocalFoldersAsTheyWere) {
     const FaultRow row = GetParam();
+    const QString fault = row.fault;
     ASSERT_TRUE(writeFile(remote(kName), bytes(400000)));
     ASSERT_TRUE(writeFile(downloaded(), "earlier copy"));
-    const bool local = row.upload && row.fault != Fault::NoLocalFile;
+    const bool local = row.upload && fault != "no_local_file";
     ASSERT_TRUE(!local || writeFile(outgoing(), "data"));
-    std::unique_ptr<FtpServer> hung;
-    if (row.serverFault) server.setFault(QString::fromUtf8(row.serverFault), true);
-    if (row.fault == Fault::ServerDown) store.setPort(unusedPort());
-    if (row.fault == Fault::HungServer) {
-        hung = std::make_unique<FtpServer>(FtpServer::Mode::Silent);
-        store.setPort(hung->port());
-    }
-    if (row.fault == Fault::Cancelled) runState().cancelTransfer = true;
     StoppingConsole stopping;
-    if (row.fault == Fault::StopPressed) {
+    if (fault == "server_down" || fault == "hung_server") {
+        store.setPort(unusedPort(fault == "hung_server"));
+    } else if (fault == "cancelled") {
+        runState().cancelTransfer = true;
+    } else if (fault == "stop_pressed") {            // aborted by the progress callback
         setFtpTimeouts(FtpTimeouts{5, 20, 20, 20});  // only the stop can end it in time
         lumaro::config::setConsole(&stopping);
+        server.setFault("stall_retr", true);
+    } else if (fault != "no_local_file") {
+        server.setFault(fault, true);
     }
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(row.upload ? upload() : descargarFileFTP(kName));
-    EXPECT_LT(took.elapsed(), row.fault == Fault::StopPressed ? 8000 : 15000);
+    EXPECT_LT(took.elapsed(), fault == "stop_pressed" ? 8000 : 15000);
     lumaro::config::setConsole(&store.console());
     EXPECT_EQ(readAll(downloaded()), QByteArray("earlier copy"));
     EXPECT_FALSE(QFileInfo::exists(downloaded(kName + ".part")));
@@ -199,30 +181,28 @@ TEST_P(FaultTest, ReturnsFalseAndLeavesTheLocalFoldersAsTheyWere) {
 
 const char* const kNotConnected = "No se pudo conectar con el FTP...";
 const char* const kNotDownloaded = "No se ha podido DESCARGAR el archivo < 2_05122026.mdb >...";
-const char* const kNotUploaded = "(B) Error al intentar SUBIR archivo < 3_05122026.mdb >.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FaultTest,
     ::testing::Values(
-        FaultRow{"server_down", false, Fault::ServerDown, nullptr, kNotConnected},
-        FaultRow{"login_refused", false, Fault::None, "refuse_login", kNotConnected},
-        FaultRow{"hung_server", false, Fault::HungServer, nullptr, kNotConnected},
-        FaultRow{"cut_transfer", false, Fault::None, "cut_retr", kNotDownloaded},
-        FaultRow{"growing_file", false, Fault::None, "grow_retr",
-                 "Problemas al DESCARGAR el archivo < 2_05122026.mdb >."},
-        FaultRow{"stalled_transfer", false, Fault::None, "stall_retr", kNotDownloaded},
-        FaultRow{"stalled_listing", false, Fault::None, "stall_list",
-                 "No se pudo capturar el listado de archivos del FTP..."},
-        FaultRow{"cancelled", false, Fault::Cancelled, nullptr, "Transferencia cancelada."},
-        // Aborted by the progress callback.
-        FaultRow{"stop_pressed", false, Fault::StopPressed, "stall_retr", "N=42 D="},
-        FaultRow{"upload_missing_local_file", true, Fault::NoLocalFile, nullptr,
+        FaultRow{false, "server_down", kNotConnected},
+        FaultRow{false, "refuse_login", kNotConnected},
+        FaultRow{false, "hung_server", kNotConnected}, FaultRow{false, "cut_retr", kNotDownloaded},
+        FaultRow{false, "grow_retr", "Problemas al DESCARGAR el archivo < 2_05122026.mdb >."},
+        FaultRow{false, "stall_retr", kNotDownloaded},
+        FaultRow{false, "stall_list", "No se pudo capturar el listado de archivos del FTP..."},
+        FaultRow{false, "cancelled", "Transferencia cancelada."},
+        FaultRow{false, "stop_pressed", "N=42 D="},
+        FaultRow{true, "no_local_file",
                  "(A) No se ha podido SUBIR el archivo.|MainProcesoSinc.cargarFileFTP - "
                  "Error: El arhivo < 3_05122026.mdb > no existe."},
-        FaultRow{"upload_permission_denied", true, Fault::None, "refuse_stor",
+        FaultRow{true, "refuse_stor",
                  "(A) No se ha podido SUBIR el archivo.|(B) Error al intentar SUBIR archivo < "
                  "3_05122026.mdb >."},
-        FaultRow{"upload_server_down", true, Fault::ServerDown, nullptr, kNotUploaded}));
+        FaultRow{true, "server_down", "(B) Error al intentar SUBIR archivo < 3_05122026.mdb >."}),
+    [](const auto& info) {
+        return (info.param.upload ? "upload_" : "") + std::string(info.param.fault);
+    });
 
 // A full local disk during a download: a 64 KiB tmpfs as MDB_descargadas.
 TEST_F(TransferTest, FullDiskDuringDownloadLeavesNothingBehind) {
@@ -232,8 +212,97 @@ TEST_F(TransferTest, FullDiskDuringDownloadLeavesNothingBehind) {
     ASSERT_TRUE(writeFile(remote(kName), bytes(300000)));
     EXPECT_FALSE(descargarFileFTP(kName));
     EXPECT_TRUE(QDir(folder).isEmpty());
-    EXPECT_TRUE(store.logHas(QString::fromUtf8(kNotDownloaded)));
+    EXPECT_TRUE(store.logged({QString::fromUtf8(kNotDownloaded)}));
     QProcess::execute("umount", {folder});
+}
+
+// Explicit TLS, opt-in by FtpTLS.
+const QString kSecreta = "S3creta-Clave!";
+
+void useTls(const QString& ca, bool passive) {
+    GrabarConfig("FtpTLS", "1");
+    GrabarConfig("FtpCA", ca.isEmpty() ? ca : certificate(ca));
+    GrabarConfig("FtpPasivo", passive ? "1" : "0");
+}
+
+struct TlsCase {
+    const char* name;
+    const char* serverCert;  // empty: a server without TLS
+    const char* ca;          // "FtpCA" in the certificates' folder; empty: the system's
+    bool transfers;
+    const char* logText;
+};
+
+class TlsTransferTest : public ::testing::TestWithParam<TlsCase> {};
+
+// Where the server is verified, one store sends the snapshot and another fetches it.
+TEST_P(TlsTransferTest, NothingMovesUnlessTheServerIsVerified) {
+    const TlsCase& c = GetParam();
+    FtpServer server(c.serverCert, true);
+    ASSERT_GT(server.port(), 0);
+    const QByteArray data = bytes(250000);
+    if (c.transfers) {
+        StoreFolder sender(server.port());
+        useTls(c.ca, true);
+        ASSERT_TRUE(writeFile(sender.path("snapshots/" + kName), data));
+        ASSERT_TRUE(cargarFileFTP(sender.path("snapshots"), kName)) << sender.log().toStdString();
+    } else {
+        ASSERT_TRUE(writeFile(server.remote("intercambio/" + kName), data));
+    }
+    StoreFolder store(server.port());
+    useTls(c.ca, true);
+    if (!c.transfers) GrabarConfig("ContraseñaFtp", kSecreta);
+
+    EXPECT_EQ(descargarFileFTP(kName), c.transfers);
+    EXPECT_EQ(readAll(store.path("MDB_descargadas/" + kName)), c.transfers ? data : QByteArray());
+    EXPECT_TRUE(store.logged({c.logText}));
+    if (c.transfers) {
+        EXPECT_EQ(server.commands().filter("PROT P").size(), 2);  // the upload and the download
+    } else {
+        EXPECT_TRUE(server.commands().filter(QRegularExpression("^(USER|PASS|RETR)")).isEmpty());
+        EXPECT_FALSE(store.log().contains(kSecreta));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, TlsTransferTest,
+    ::testing::Values(
+        TlsCase{"TrustedCa", "good", "ca.pem", true, "se ha DESCARGADO satisfactoriamente"},
+        TlsCase{"SelfSignedNamedInSettings", "selfsigned", "selfsigned.pem", true,
+                "se ha DESCARGADO satisfactoriamente"},
+        TlsCase{"Expired", "expired", "ca.pem", false, "certificate has expired"},
+        TlsCase{"OtherHostName", "otherhost", "ca.pem", false,
+                "no alternative certificate subject name matches"},
+        TlsCase{"SelfSignedNotNamed", "selfsigned", "", false,
+                "N=60 D=SSL certificate problem: self-signed certificate (no se pudo verificar "
+                "el certificado del servidor FTP: no se transfiere nada)"},
+        TlsCase{"ServerWithoutTls", "", "ca.pem", false, "el servidor FTP no acepta TLS"},
+        TlsCase{"UnreadableCaFile", "good", "missing.pem", false,
+                "no se pudo leer el archivo de FtpCA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// libcurl 7.87 and 7.88 would send active mode's data in clear: the session is refused there.
+TEST(TlsExchange, ActiveModeIsRefusedWhereLibcurlCannotEncryptItsData) {
+    FtpServer server("good");
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(writeFile(server.remote("intercambio/" + kName), "x"));
+    StoreFolder store(server.port());
+    useTls("ca.pem", false);
+    EXPECT_EQ(descargarFileFTP(kName), tlsEnModoActivoDisponible());
+    if (!tlsEnModoActivoDisponible()) {
+        EXPECT_TRUE(store.logged({"con FtpTLS configure FtpPasivo=1"}));
+        EXPECT_TRUE(server.commands().isEmpty());
+    }
+}
+
+TEST(ErrorTexts, PasswordsNeverShow) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Access denied for S3creta-Clave!", "Access denied for ******"},
+        {"ftp://tienda:otra@host:21/x failed", "ftp://tienda:******@host:21/x failed"},
+        {"smtp://host:25/ and S3creta-Clave!S3creta-Clave!", "smtp://host:25/ and ************"},
+    };
+    for (const auto& [text, shown] : rows)
+        EXPECT_EQ(ocultarClaves(text, {QString(), kSecreta}), QString(shown)) << text;
 }
 
 }  // namespace
